@@ -251,6 +251,8 @@ void setPasswordPrompt(PasswordPrompt prompt)
 
 std::string withoutPassword(const std::string& address)
 {
+    if (engineOf(address) != Engine::PostgreSQL)
+        return address;
     // postgresql://user:secret@host/db -> postgresql://user@host/db; ...?password=secret&... loses the pair.
     std::string out = address;
     const size_t scheme = out.find("://");
@@ -311,9 +313,11 @@ std::unique_ptr<PostgresDatabase> PostgresDatabase::open(const std::string& addr
 
 bool PostgresDatabase::prepareSession(Failure& failure)
 {
+    // Only catalogues anyone may read, before anything of Kyt's: a login without rights learns why.
     Recordset who;
     if (!run("SELECT current_user AS login, (SELECT rolsuper FROM pg_roles WHERE rolname = current_user) AS super, "
-             "to_regclass('kyt.schemaversion') IS NOT NULL AS kyt, "
+             "EXISTS (SELECT 1 FROM pg_namespace WHERE nspname = 'kyt') AND "
+             "(SELECT count(*) FROM pg_roles WHERE rolname IN ('kyt_officer', 'kyt_coordinator')) = 2 AS kyt, "
              "(SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace "
              "WHERE e.extname = 'citext') AS citext, current_setting('server_version') AS version",
              {}, &who, failure))
@@ -677,6 +681,19 @@ bool PostgresDatabase::runJet(std::string_view sql, Recordset* out, bool readOnl
     if (!shaped)
         text = jet::toPostgres(sql);
 
+    // A statement that changes what compiled ones were made for runs once, as it is, after they go.
+    if (!readOnly && !shaped && !startsWithWord(text, "SELECT")) {
+        forgetStatements();
+        if (!sent_.empty() && !leavePipeline(failure))
+            return false;
+        Result result(PQexecParams(conn_.get(), text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+        const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            return failed(failureOf(result.get()), failure);
+        if (out)
+            *out = status == PGRES_TUPLES_OK ? recordsetOf(result.get(), sql) : Recordset();
+        return true;
+    }
     std::optional<std::string> name;
     if (shaped) {
         // The values' types come from where they go. Where the server cannot tell, the statement runs as
@@ -708,10 +725,6 @@ bool PostgresDatabase::runJet(std::string_view sql, Recordset* out, bool readOnl
             return false;
         }
     }
-    // Many statements begin by changing what the compiled ones were made for.
-    if (!readOnly && (startsWithWord(text, "CREATE") || startsWithWord(text, "DROP") || startsWithWord(text, "ALTER")))
-        forgetStatements();
-
     std::vector<const char*> pointers;
     for (const std::string& value : values)
         pointers.push_back(value.c_str());
