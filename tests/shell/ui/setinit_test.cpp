@@ -1,10 +1,13 @@
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <filesystem>
 
 #include "shell/configuration.h"
 #include "shell/ui/qt_message_service.h"
 #include "shell/ui/setinit.h"
 #include "shell/user_manual.h"
+#include "support/engine.h"
 #include "support/real_dialogs.h"
 #include "support/window_test.h"
 
@@ -92,6 +95,36 @@ TEST_F(SetupWindow, RefusesFocusingTheFieldOrWritesSixLines)
     EXPECT_EQ(messages.last().title, "Success");
     EXPECT_TRUE(FileExists(dir.file("new.db")));
     EXPECT_NE(readFile(configPath).find(dir.file("new.db")), std::string::npos);
+}
+
+// "a server": the address must be a server's, hold no password, and name a Kyt database Kyt can open;
+// then it is line 3 as typed. Locating a file is for files only.
+TEST_F(SetupWindow, AServerAddressIsCheckedThenWritten)
+{
+    control<QRadioButton>(&window, "optServer")->setChecked(true);
+    EXPECT_FALSE(control<QPushButton>(&window, "Command4")->isEnabled());
+    const std::pair<std::string, const char*> refused[] = {
+        {"kyt.db", "Enter the address of the database on the server"},
+        {"postgresql://officer:secret@server/kyt", "Leave the password out of the address"},
+        {"postgresql:///kyt?host=" + dir.file("no-server"), "Kyt cannot use the database on the server.\nCannot connect"},
+    };
+    for (const auto& [address, text] : refused) {
+        messages.clear();
+        fill("1QP", "tpo@college.edu", address);
+        click(&window, "Command1");
+        ASSERT_EQ(messages.messages().size(), 1u) << address;
+        EXPECT_EQ(messages.last().text.substr(0, std::string(text).size()), text);
+        EXPECT_EQ(window.focusWidget(), control<QLineEdit>(&window, "Text3"));
+        EXPECT_FALSE(std::filesystem::exists(state.config.ConfigPath));
+    }
+    if (!test::onServer())
+        return;
+    const std::string address = test::makeDatabase(dir);
+    messages.clear();
+    fill("1QP", "tpo@college.edu", " " + address + " ");
+    click(&window, "Command1");
+    EXPECT_EQ(messages.last().title, "Success");
+    EXPECT_EQ(test::crlfLines(readFile(state.config.ConfigPath)).at(2), address);
 }
 
 TEST_F(SetupWindow, LocateAndHelpThroughTheRealDialogsAndCancel)
