@@ -80,6 +80,25 @@ TEST(Create, NeverReplacesAFileAndLeavesNothingBehindWhenTheBranchesFail)
     EXPECT_EQ(version, db::latestSchemaVersion(db::Engine::SQLite));
 }
 
+// A password typed into a server's address never reaches Kyt.ini or a message.
+TEST(ServerAddress, IsShownWithoutItsPassword)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"postgresql://asha:secret@server/kyt", "postgresql://asha@server/kyt"},
+        {"POSTGRES://asha:s%40cret@server:5433/kyt?sslmode=require", "POSTGRES://asha@server:5433/kyt?sslmode=require"},
+        {"postgresql://server/kyt?password=secret&sslmode=require", "postgresql://server/kyt?sslmode=require"},
+        {"postgresql://server/kyt?sslmode=require&password=secret", "postgresql://server/kyt?sslmode=require"},
+        {"postgresql://asha@server/kyt", "postgresql://asha@server/kyt"},
+        {"/home/tpo/pass:word@kyt.db", "/home/tpo/pass:word@kyt.db"},
+    };
+    for (const auto& [given, shown] : cases) {
+        EXPECT_EQ(db::withoutPassword(given), shown);
+        EXPECT_EQ(db::hasPassword(given), given != shown) << given;
+    }
+    EXPECT_EQ(db::engineOf(cases[1].first), db::Engine::PostgreSQL);
+    EXPECT_EQ(db::engineOf(cases[5].first), db::Engine::SQLite);
+}
+
 TEST_F(DatabaseTest, OneStatementPerCallAndARecordsetOnlyReads)
 {
     auto db = openDb();

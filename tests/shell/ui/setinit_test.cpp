@@ -1,9 +1,13 @@
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <filesystem>
 
 #include "shell/configuration.h"
 #include "shell/ui/qt_message_service.h"
 #include "shell/ui/setinit.h"
+#include "shell/user_manual.h"
+#include "support/engine.h"
 #include "support/real_dialogs.h"
 #include "support/window_test.h"
 
@@ -63,9 +67,14 @@ TEST_F(SetupWindow, RefusesFocusingTheFieldOrWritesSixLines)
         const bool created = std::string(c.title) == "Success";
         state.config.ConfigPath = created ? configPath : dir.file(c.focus ? "Kyt.ini" : "no-such-folder/Kyt.ini");
         messages.clear();
+        messages.setNextAnswer(MsgAnswer::No);  // a missing database is not to be made here
         fill(c.code, c.email, c.path);
         click(&window, "Command1");
-        ASSERT_EQ(messages.messages().size(), 1u);
+        const bool asked = std::string(c.path) == "missing.db";
+        ASSERT_EQ(messages.messages().size(), asked ? 2u : 1u);
+        if (asked) {
+            EXPECT_EQ(messages.messages()[0].buttons, MsgButtons::YesNo);
+        }
         EXPECT_EQ(messages.last().text.substr(0, std::string(c.text).size()), c.text);
         EXPECT_EQ(messages.last().title, c.title);
         EXPECT_EQ(messages.last().icon, created ? MsgIcon::Information : MsgIcon::Critical);
@@ -78,6 +87,44 @@ TEST_F(SetupWindow, RefusesFocusingTheFieldOrWritesSixLines)
     std::filesystem::current_path(previous);
     EXPECT_EQ(readFile(configPath), test::configText({"4SO-2024", "placement.cell@college.edu", databaseFile,
                                                       ProgramFolder(), ProgramFolder(), ProgramFile()}));
+    // Yes makes the new database, once the other boxes are right, and the file names it.
+    messages.clear();
+    messages.setNextAnswer(MsgAnswer::Yes);
+    fill("1QP", "tpo@college.edu", dir.file("new.db"));
+    click(&window, "Command1");
+    EXPECT_EQ(messages.last().title, "Success");
+    EXPECT_TRUE(FileExists(dir.file("new.db")));
+    EXPECT_NE(readFile(configPath).find(dir.file("new.db")), std::string::npos);
+}
+
+// "a server": the address must be a server's, hold no password, and name a Kyt database Kyt can open;
+// then it is line 3 as typed. Locating a file is for files only.
+TEST_F(SetupWindow, AServerAddressIsCheckedThenWritten)
+{
+    control<QRadioButton>(&window, "optServer")->setChecked(true);
+    EXPECT_FALSE(control<QPushButton>(&window, "Command4")->isEnabled());
+    const std::pair<std::string, const char*> refused[] = {
+        {"kyt.db", "Enter the address of the database on the server"},
+        {"postgresql://officer:secret@server/kyt", "Leave the password out of the address"},
+        {"postgresql:///kyt?host=" + dir.file("no-server"), "Kyt cannot use the database on the server.\nCannot connect"},
+    };
+    for (const auto& [address, text] : refused) {
+        messages.clear();
+        fill("1QP", "tpo@college.edu", address);
+        click(&window, "Command1");
+        ASSERT_EQ(messages.messages().size(), 1u) << address;
+        EXPECT_EQ(messages.last().text.substr(0, std::string(text).size()), text);
+        EXPECT_EQ(window.focusWidget(), control<QLineEdit>(&window, "Text3"));
+        EXPECT_FALSE(std::filesystem::exists(state.config.ConfigPath));
+    }
+    if (!test::onServer())
+        return;
+    const std::string address = test::makeDatabase(dir);
+    messages.clear();
+    fill("1QP", "tpo@college.edu", " " + address + " ");
+    click(&window, "Command1");
+    EXPECT_EQ(messages.last().title, "Success");
+    EXPECT_EQ(test::crlfLines(readFile(state.config.ConfigPath)).at(2), address);
 }
 
 TEST_F(SetupWindow, LocateAndHelpThroughTheRealDialogsAndCancel)
@@ -99,6 +146,7 @@ TEST_F(SetupWindow, LocateAndHelpThroughTheRealDialogsAndCancel)
     ASSERT_TRUE(dialogs.allAnswered());
     EXPECT_EQ(control<QLineEdit>(&window, "Text3")->text().toStdString(), databaseFile);
     EXPECT_EQ(dialogs.seen().at(1).title, "Help");
+    EXPECT_TRUE(dialogs.seen().at(1).text.ends_with("\n\n" + UserManualLine())) << dialogs.seen().at(1).text;
     EXPECT_TRUE(window.isVisible());
     click(&window, "Command2");  // Cancel
     EXPECT_FALSE(window.isVisible());

@@ -1,0 +1,1112 @@
+#include "db/postgres_database.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <mutex>
+#include <set>
+
+#include "db/c_numbers.h"
+#include "db/jet_sql.h"
+#include "db/native_error.h"
+#include "db/schema.h"
+#include "db/sqlite_database.h"
+#include "db/statement_shape.h"
+
+namespace kyt::db {
+
+void CloseServerConnection::operator()(pg_conn* conn) const
+{
+    PQfinish(conn);
+}
+
+void ClearResult::operator()(pg_result* result) const
+{
+    PQclear(result);
+}
+
+namespace {
+
+// Type object ids of the server's built-in types (pg_type.dat).
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
+              kNumeric = 1700;
+
+constexpr size_t kMaxKeptStatements = 32;
+
+std::string lowerCase(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string quoteIdentifier(const std::string& name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + "\"";
+}
+
+bool startsWithWord(std::string_view sql, std::string_view word)
+{
+    while (!sql.empty() && (std::isspace(static_cast<unsigned char>(sql.front())) || sql.front() == '('))
+        sql.remove_prefix(1);
+    if (sql.size() < word.size())
+        return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(sql[i])) != word[i])
+            return false;
+    return sql.size() == word.size() ||
+           !(std::isalnum(static_cast<unsigned char>(sql[word.size()])) || sql[word.size()] == '_');
+}
+
+std::string trimQuerySql(std::string_view sql)
+{
+    while (!sql.empty() && (std::isspace(static_cast<unsigned char>(sql.back())) || sql.back() == ';'))
+        sql.remove_suffix(1);
+    while (!sql.empty() && std::isspace(static_cast<unsigned char>(sql.front())))
+        sql.remove_prefix(1);
+    return std::string(sql);
+}
+
+// The shape's `?` as the server's numbered parameters; quoted names and literals are left alone.
+std::string numberedParameters(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 16);
+    int number = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"' || c == '\'') {
+            size_t end = i + 1;
+            while (end < text.size() && !(text[end] == c && (end + 1 >= text.size() || text[end + 1] != c)))
+                end += text[end] == c ? 2 : 1;
+            out.append(text.substr(i, end + 1 - i));
+            i = end;
+        } else if (c == '?') {
+            out += '$' + std::to_string(++number);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Names given with AS in `sql`, as written: the result columns the statement and the saved queries name.
+void addAliases(std::string_view sql, std::unordered_map<std::string, std::string>& names)
+{
+    auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80; };
+    for (size_t i = 0; i + 2 < sql.size(); ++i) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') {
+            const size_t end = sql.find(c, i + 1);
+            if (end == std::string_view::npos)
+                return;
+            i = end;
+            continue;
+        }
+        if ((i > 0 && isWord(sql[i - 1])) || std::tolower(static_cast<unsigned char>(c)) != 'a' ||
+            std::tolower(static_cast<unsigned char>(sql[i + 1])) != 's' || isWord(sql[i + 2]))
+            continue;
+        size_t k = i + 2;
+        while (k < sql.size() && std::isspace(static_cast<unsigned char>(sql[k])))
+            ++k;
+        size_t end = k;
+        while (end < sql.size() && isWord(sql[end]))
+            ++end;
+        if (end > k) {
+            const std::string alias(sql.substr(k, end - k));
+            names.emplace(lowerCase(alias), alias);
+        }
+        i = end > 0 ? end - 1 : i;
+    }
+}
+
+// The officer's offset from UTC in seconds, for Now() on the server.
+long utcOffsetSeconds()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local.tm_gmtoff;
+}
+
+std::mutex& passwordsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+PasswordPrompt& passwordPrompt()
+{
+    static PasswordPrompt prompt;
+    return prompt;
+}
+// Passwords given at the prompt this run, by address and login.
+std::unordered_map<std::string, std::string>& givenPasswords()
+{
+    static std::unordered_map<std::string, std::string> passwords;
+    return passwords;
+}
+
+// A connection to `address`, with the password given earlier in this run or asked for now when the
+// server wants one that libpq's password file did not give. Null with `failure` when there is none.
+ServerConnection connect(const std::string& address, Failure& failure, const char* database = nullptr)
+{
+    const std::string shown = withoutPassword(address);
+    auto attempt = [&](const std::string* password) {
+        // The address comes after our defaults, so that what it says wins; the encoding is not its to choose.
+        std::vector<const char*> keys{"application_name", "connect_timeout", "dbname", "client_encoding"};
+        std::vector<const char*> values{"Kyt", "10", address.c_str(), "UTF8"};
+        if (database) {
+            keys.push_back("dbname");
+            values.push_back(database);
+        }
+        if (password) {
+            keys.push_back("password");
+            values.push_back(password->c_str());
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        return ServerConnection(PQconnectdbParams(keys.data(), values.data(), 1));
+    };
+    ServerConnection conn = attempt(nullptr);
+    if (conn && PQstatus(conn.get()) != CONNECTION_OK && PQconnectionNeedsPassword(conn.get())) {
+        const std::string login = PQuser(conn.get()) ? PQuser(conn.get()) : "";
+        const std::string key = shown + "\n" + login;
+        std::optional<std::string> password;
+        {
+            std::lock_guard lock(passwordsMutex());
+            if (auto found = givenPasswords().find(key); found != givenPasswords().end())
+                password = found->second;
+        }
+        if (!password && passwordPrompt())
+            password = passwordPrompt()(shown, login);
+        if (password) {
+            conn = attempt(&*password);
+            if (conn && PQstatus(conn.get()) == CONNECTION_OK) {
+                std::lock_guard lock(passwordsMutex());
+                givenPasswords()[key] = *password;
+            }
+        }
+    }
+    if (conn && PQstatus(conn.get()) == CONNECTION_OK) {
+        // The server's notices ("... does not exist, skipping") are no news for the officer.
+        PQsetNoticeProcessor(conn.get(), [](void*, const char*) {}, nullptr);
+        return conn;
+    }
+    {
+        std::string why = conn ? PQerrorMessage(conn.get()) : "out of memory";
+        while (!why.empty() && (why.back() == '\n' || why.back() == ' '))
+            why.pop_back();
+        failure = {kErrOther, "Cannot connect to the database " + shown + " (" + why + ").", true};
+        return nullptr;
+    }
+}
+
+// The saved queries in an order in which each can be made: one that names another comes after it.
+template <typename Query>
+std::vector<const Query*> dependencyOrder(const std::vector<Query>& queries)
+{
+    auto names = [](const std::string& sql, const std::string& name) {
+        const std::string text = lowerCase(sql), word = lowerCase(name);
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+            const bool before = at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
+            const size_t end = at + word.size();
+            const bool after = end >= text.size() || !(std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_');
+            if (before && after)
+                return true;
+        }
+        return false;
+    };
+    std::vector<const Query*> order;
+    std::vector<bool> placed(queries.size(), false);
+    for (size_t round = 0; round < queries.size(); ++round) {
+        for (size_t k = 0; k < queries.size(); ++k) {
+            if (placed[k])
+                continue;
+            bool ready = true;
+            for (size_t other = 0; other < queries.size() && ready; ++other)
+                ready = other == k || placed[other] || !names(queries[k].sql, queries[other].name);
+            if (ready || round + 1 == queries.size()) {
+                placed[k] = true;
+                order.push_back(&queries[k]);
+            }
+        }
+    }
+    return order;
+}
+
+}  // namespace
+
+void setPasswordPrompt(PasswordPrompt prompt)
+{
+    std::lock_guard lock(passwordsMutex());
+    passwordPrompt() = std::move(prompt);
+}
+
+std::string withoutPassword(const std::string& address)
+{
+    if (engineOf(address) != Engine::PostgreSQL)
+        return address;
+    // postgresql://user:secret@host/db -> postgresql://user@host/db; ...?password=secret&... loses the pair.
+    std::string out = address;
+    const size_t scheme = out.find("://");
+    if (scheme != std::string::npos) {
+        const size_t authorityEnd = out.find_first_of("/?", scheme + 3);
+        const size_t at = out.rfind('@', authorityEnd == std::string::npos ? std::string::npos : authorityEnd);
+        if (at != std::string::npos && at > scheme) {
+            const size_t colon = out.find(':', scheme + 3);
+            if (colon != std::string::npos && colon < at)
+                out.erase(colon, at - colon);
+        }
+    }
+    for (size_t at = lowerCase(out).find("password="); at != std::string::npos; at = lowerCase(out).find("password=")) {
+        const bool starts = at > 0 && (out[at - 1] == '?' || out[at - 1] == '&' || out[at - 1] == ' ');
+        if (!starts)
+            break;
+        size_t end = out.find_first_of("& ", at);
+        if (end == std::string::npos) {
+            out.erase(at - 1);
+        } else {
+            out.erase(at, end + 1 - at);
+        }
+    }
+    return out;
+}
+
+bool hasPassword(const std::string& address)
+{
+    return withoutPassword(address) != address;
+}
+
+PostgresDatabase::PostgresDatabase(ServerConnection conn, std::string address, Road road)
+    : Database(std::move(address), road), conn_(std::move(conn))
+{
+}
+
+PostgresDatabase::~PostgresDatabase()
+{
+    if (!conn_)
+        return;
+    // A transaction still open was never committed: closing the connection ends it without.
+    Failure ignored;
+    if (!sent_.empty())
+        drainPipeline(ignored);
+}
+
+std::unique_ptr<PostgresDatabase> PostgresDatabase::open(const std::string& address, Road road, Failure& failure)
+{
+    failure = {};
+    ServerConnection conn = connect(address, failure);
+    if (!conn)
+        return nullptr;
+    std::unique_ptr<PostgresDatabase> db(new PostgresDatabase(std::move(conn), withoutPassword(address), road));
+    if (!db->prepareSession(failure))
+        return nullptr;
+    return db;
+}
+
+bool PostgresDatabase::prepareSession(Failure& failure)
+{
+    // Only catalogues anyone may read, before anything of Kyt's: a login without rights learns why.
+    Recordset who;
+    if (!run("SELECT current_user AS login, (SELECT rolsuper FROM pg_roles WHERE rolname = current_user) AS super, "
+             "EXISTS (SELECT 1 FROM pg_namespace WHERE nspname = 'kyt') AND "
+             "(SELECT count(*) FROM pg_roles WHERE rolname IN ('kyt_officer', 'kyt_coordinator')) = 2 AS kyt, "
+             "(SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace "
+             "WHERE e.extname = 'citext') AS citext, current_setting('server_version') AS version",
+             {}, &who, failure))
+        return false;
+    access_.login = who.field("login").toText();
+    const bool super = who.field("super").toInteger() != 0;
+    if (who.field("kyt").toInteger() == 0 || who.field("citext").isNull()) {
+        failure = {kErrOther, "The database " + path() + " is not a Kyt database (make one with kyt-cli init-db)."};
+        return false;
+    }
+    Recordset role;
+    if (!run("SELECT pg_has_role('kyt_officer', 'USAGE') AS officer, pg_has_role('kyt_coordinator', 'USAGE') AS "
+             "coordinator, pg_has_role('kyt_owner', 'MEMBER') AS owner",
+             {}, &role, failure))
+        return false;
+    const bool officer = role.field("officer").toInteger() != 0;
+    const bool coordinator = role.field("coordinator").toInteger() != 0;
+    if (!officer && !coordinator) {
+        failure = {kErrOther, "The login " + access_.login + " is neither a placement officer nor a coordinator in the "
+                                  "database " + path() + ". The administrator makes it one (GRANT kyt_officer TO " +
+                                  access_.login + ", or kyt-cli add-coordinator).",
+                   true};
+        return false;
+    }
+    access_.write = officer;
+
+    // Our schemas before the server's catalogue: the functions of the program's dialect (and, on the
+    // query road, its LIKE) are found before the server's own of the same name.
+    const std::string citext = quoteIdentifier(who.field("citext").toText());
+    const std::string searchPath = road() == Road::Query ? "kyt_like, kyt, " + citext + ", kyt_fn, pg_catalog"
+                                                         : "kyt, " + citext + ", kyt_fn, pg_catalog";
+    searchPath_ = searchPath;
+    if (!script("SET search_path = " + searchPath + "; SET kyt.utc_offset = '" + std::to_string(utcOffsetSeconds()) +
+                    "'; SET lock_timeout = '" + std::to_string(kDefaultBusyTimeoutMs) +
+                    "ms'; SET extra_float_digits = 1; SET standard_conforming_strings = on",
+                failure))
+        return false;
+
+    if (!officer) {
+        Recordset codes;
+        if (!run("SELECT unnest(kyt.my_branches()) AS code ORDER BY 1", {}, &codes, failure))
+            return false;
+        for (; !codes.isEOF(); codes.MoveNext())
+            access_.branches.push_back(codes.field(0).toText());
+    }
+
+    Recordset tables;
+    if (!run("SELECT c.oid::int8 AS id, c.relname AS name FROM pg_class c JOIN pg_namespace n ON n.oid = "
+             "c.relnamespace WHERE n.nspname = 'kyt' AND c.relkind IN ('r', 'p')",
+             {}, &tables, failure))
+        return false;
+    for (; !tables.isEOF(); tables.MoveNext())
+        tables_[static_cast<unsigned>(tables.field(0).toInteger())] = tables.field(1).toText();
+
+    // The login's own saved queries, or the ones every login starts with.
+    Recordset saved;
+    if (!run("SELECT Name, SQL FROM kyt.SavedQuery WHERE Login IN (current_user, '') ORDER BY Login = '', Name", {},
+             &saved, failure))
+        return false;
+    for (; !saved.isEOF(); saved.MoveNext()) {
+        const std::string name = saved.field(0).toText();
+        const bool known = std::any_of(savedQueries_.begin(), savedQueries_.end(),
+                                       [&](const SavedQueryText& q) { return lowerCase(q.name) == lowerCase(name); });
+        if (!known)
+            savedQueries_.push_back({name, saved.field(1).toText()});
+    }
+    if (!makeViews({}, {}, failure))
+        return false;
+
+    const std::string version = who.field("version").toText();
+    storage_.reason = "kept by the PostgreSQL " + version + " server of " + path();
+    if (super)
+        storage_.warning = "Kyt is connected to the database " + path() + " as " + access_.login +
+                           ", an administrator of the server, who is not bound by the rules that keep coordinators "
+                           "to their own branches. Use an officer's login for daily work.";
+    return true;
+}
+
+Failure PostgresDatabase::failureOf(const pg_result* result)
+{
+    const bool lost = !result || PQstatus(conn_.get()) != CONNECTION_OK;
+    auto field = [result](int code) -> std::string_view {
+        const char* value = result ? PQresultErrorField(result, code) : nullptr;
+        return value ? value : "";
+    };
+    std::string message(field(PG_DIAG_MESSAGE_PRIMARY));
+    if (message.empty()) {
+        message = result ? PQresultErrorMessage(result) : PQerrorMessage(conn_.get());
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+            message.pop_back();
+    }
+    return serverFailure(field(PG_DIAG_SQLSTATE), message, field(PG_DIAG_CONSTRAINT_NAME), path(), lost);
+}
+
+bool PostgresDatabase::failed(Failure failure, Failure& out)
+{
+    if (transaction_ && !firstFailure_)
+        firstFailure_ = failure;
+    // After a failure of the surroundings the transaction cannot be trusted: it ends here, so that
+    // nothing of it can be committed later.
+    if (failure.environment && transaction_) {
+        if (PQstatus(conn_.get()) == CONNECTION_OK)
+            Result(PQexec(conn_.get(), "ROLLBACK"));
+        transaction_ = false;
+        firstFailure_.reset();
+    }
+    out = std::move(failure);
+    return false;
+}
+
+bool PostgresDatabase::script(const std::string& sql, Failure& failure)
+{
+    failure = {};
+    if (!sent_.empty() && !leavePipeline(failure))
+        return false;
+    Result result(PQexec(conn_.get(), sql.c_str()));
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
+        return true;
+    return failed(failureOf(result.get()), failure);
+}
+
+bool PostgresDatabase::run(const std::string& sql, const std::vector<std::optional<std::string>>& values,
+                           Recordset* out, Failure& failure)
+{
+    failure = {};
+    if (!sent_.empty() && !leavePipeline(failure))
+        return false;
+    std::vector<const char*> pointers;
+    for (const auto& value : values)
+        pointers.push_back(value ? value->c_str() : nullptr);
+    Result result(PQexecParams(conn_.get(), sql.c_str(), static_cast<int>(pointers.size()), nullptr, pointers.data(),
+                               nullptr, nullptr, 0));
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        return failed(failureOf(result.get()), failure);
+    if (out)
+        *out = recordsetOf(result.get(), sql);
+    return true;
+}
+
+bool PostgresDatabase::copyRows(const std::string& table,
+                                const std::vector<std::vector<std::optional<std::string>>>& rows, Failure& failure)
+{
+    if (!script("COPY " + table + " FROM STDIN", failure))
+        return false;
+    std::string buffer;
+    bool sent = true;
+    for (const auto& row : rows) {
+        for (size_t c = 0; c < row.size(); ++c) {
+            if (c)
+                buffer += '\t';
+            if (!row[c]) {
+                buffer += "\\N";
+                continue;
+            }
+            for (char ch : *row[c]) {
+                switch (ch) {
+                case '\\': buffer += "\\\\"; break;
+                case '\t': buffer += "\\t"; break;
+                case '\n': buffer += "\\n"; break;
+                case '\r': buffer += "\\r"; break;
+                default: buffer += ch;
+                }
+            }
+        }
+        buffer += '\n';
+        if (buffer.size() > (1 << 16)) {
+            sent = sent && PQputCopyData(conn_.get(), buffer.data(), static_cast<int>(buffer.size())) == 1;
+            buffer.clear();
+        }
+    }
+    if (!buffer.empty())
+        sent = sent && PQputCopyData(conn_.get(), buffer.data(), static_cast<int>(buffer.size())) == 1;
+    sent = PQputCopyEnd(conn_.get(), sent ? nullptr : "the copy was not sent whole") == 1 && sent;
+    bool ok = true;
+    while (Result result{PQgetResult(conn_.get())}) {
+        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+            ok = false;
+            failed(failureOf(result.get()), failure);
+        }
+    }
+    if (ok && !sent)
+        return failed(failureOf(nullptr), failure);
+    return ok;
+}
+
+Recordset PostgresDatabase::recordsetOf(const pg_result* result, std::string_view sql)
+{
+    const int columns = PQnfields(result);
+    // The server gives names in lower case; the grid, saved files and merge fields show them as declared:
+    // the statement's own AS names first, then the column of the table it comes from, then the names
+    // the saved queries give, then any table's.
+    std::unordered_map<std::string, std::string> aliases, savedAliases;
+    addAliases(sql, aliases);
+    for (const SavedQueryText& saved : savedQueries_)
+        addAliases(saved.sql, savedAliases);
+    const DeclaredNames& declared = declaredNames();
+    std::set<std::string> twoDecimalNames;
+    for (std::string name : jet::twoDecimalAliases(sql))
+        twoDecimalNames.insert(lowerCase(std::move(name)));
+    for (const SavedQueryText& saved : savedQueries_)
+        for (std::string name : jet::twoDecimalAliases(saved.sql))
+            twoDecimalNames.insert(lowerCase(std::move(name)));
+
+    std::vector<std::string> names;
+    std::vector<Oid> types;
+    std::vector<bool> twoDecimals;
+    for (int c = 0; c < columns; ++c) {
+        const std::string given = PQfname(result, c);
+        std::string name = given;
+        if (auto a = aliases.find(given); a != aliases.end()) {
+            name = a->second;
+        } else if (auto table = tables_.find(PQftable(result, c)); table != tables_.end() &&
+                                                                   declared.columns.count(table->second) &&
+                                                                   declared.columns.at(table->second).count(given)) {
+            name = declared.columns.at(table->second).at(given);
+        } else if (auto s = savedAliases.find(given); s != savedAliases.end()) {
+            name = s->second;
+        } else {
+            for (const char* t : {"personal", "marks", "branch"}) {
+                auto found = declared.columns.find(t);
+                if (found != declared.columns.end() && found->second.count(given)) {
+                    name = found->second.at(given);
+                    break;
+                }
+            }
+        }
+        names.push_back(name);
+        types.push_back(PQftype(result, c));
+        twoDecimals.push_back(twoDecimalNames.count(lowerCase(name)) > 0);
+    }
+    std::vector<std::vector<Value>> rows;
+    const int count = PQntuples(result);
+    rows.reserve(static_cast<size_t>(count));
+    for (int r = 0; r < count; ++r) {
+        std::vector<Value> row;
+        row.reserve(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            if (PQgetisnull(result, r, c)) {
+                row.emplace_back();
+                continue;
+            }
+            const char* text = PQgetvalue(result, r, c);
+            switch (types[static_cast<size_t>(c)]) {
+            case kInt2:
+            case kInt4:
+            case kInt8:
+            case kOid: {
+                const int64_t v = std::strtoll(text, nullptr, 10);
+                row.push_back(twoDecimals[static_cast<size_t>(c)] ? Value::real(static_cast<double>(v), true)
+                                                                  : Value::integer(v));
+                break;
+            }
+            case kBool:
+                row.push_back(Value::integer(text[0] == 't' ? 1 : 0));
+                break;
+            case kFloat4:
+            case kFloat8:
+            case kNumeric:
+                row.push_back(Value::real(CStrtod(text), twoDecimals[static_cast<size_t>(c)]));
+                break;
+            default:
+                row.push_back(Value::text(std::string(text, static_cast<size_t>(PQgetlength(result, r, c)))));
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return Recordset(std::move(names), std::move(rows));
+}
+
+void PostgresDatabase::forgetStatements()
+{
+    if (!statements_.empty() && PQstatus(conn_.get()) == CONNECTION_OK && sent_.empty())
+        Result(PQexec(conn_.get(), "DEALLOCATE ALL"));
+    statements_.clear();
+}
+
+std::optional<std::string> PostgresDatabase::prepared(const std::string& text, int parameters, Failure& failure)
+{
+    if (auto kept = statements_.find(text); kept != statements_.end())
+        return kept->second.name;
+    if (!sent_.empty() && !leavePipeline(failure))
+        return std::nullopt;
+    if (statements_.size() >= kMaxKeptStatements)
+        forgetStatements();
+    const std::string name = "kyt_" + std::to_string(++statementSerial_);
+    Result result(PQprepare(conn_.get(), name.c_str(), text.c_str(), parameters, nullptr));
+    if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+        failure = failureOf(result.get());
+        return std::nullopt;
+    }
+    statements_.emplace(text, Prepared{name});
+    return name;
+}
+
+bool PostgresDatabase::leavePipeline(Failure& failure)
+{
+    const bool ok = drainPipeline(failure);
+    PQexitPipelineMode(conn_.get());
+    return ok;
+}
+
+bool PostgresDatabase::drainPipeline(Failure& failure)
+{
+    if (sent_.empty())
+        return true;
+    std::optional<Failure> first;
+    if (PQpipelineSync(conn_.get()) != 1) {
+        first = failureOf(nullptr);
+    } else {
+        // Each statement's results end with a null; the sync's own comes last.
+        size_t index = 0;
+        for (;;) {
+            PGresult* raw = PQgetResult(conn_.get());
+            if (!raw) {
+                if (PQstatus(conn_.get()) != CONNECTION_OK) {
+                    if (!first)
+                        first = failureOf(nullptr);
+                    break;
+                }
+                ++index;
+                continue;
+            }
+            Result result(raw);
+            const ExecStatusType status = PQresultStatus(result.get());
+            if (status == PGRES_PIPELINE_SYNC)
+                break;
+            if (status == PGRES_FATAL_ERROR && !first) {
+                first = failureOf(result.get());
+                first->statement = index < sent_.size() ? sent_[index] : std::string();
+            }
+        }
+    }
+    sent_.clear();
+    if (!first)
+        return true;
+    return failed(*first, failure);
+}
+
+bool PostgresDatabase::runJet(std::string_view sql, Recordset* out, bool readOnly, Failure& failure)
+{
+    failure = {};
+    if (transaction_ && firstFailure_) {
+        // The server refuses everything after a failure until the rollback; the first failure is the reason.
+        failure = *firstFailure_;
+        return false;
+    }
+    std::string text;
+    std::vector<std::string> values;
+    bool shaped = false;
+    if (!readOnly) {
+        if (const std::optional<StatementShape> shape = writeShape(sql)) {
+            text = numberedParameters(jet::toPostgres(shape->text));
+            for (const StatementShape::Literal& literal : shape->literals)
+                values.push_back(literal.text);
+            shaped = true;
+        }
+    }
+    if (!shaped)
+        text = jet::toPostgres(sql);
+
+    // A statement that changes what compiled ones were made for runs once, as it is, after they go.
+    if (!readOnly && !shaped && !startsWithWord(text, "SELECT")) {
+        forgetStatements();
+        if (!sent_.empty() && !leavePipeline(failure))
+            return false;
+        Result result(PQexecParams(conn_.get(), text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+        const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            return failed(failureOf(result.get()), failure);
+        if (out)
+            *out = status == PGRES_TUPLES_OK ? recordsetOf(result.get(), sql) : Recordset();
+        return true;
+    }
+    std::optional<std::string> name;
+    if (shaped) {
+        // The values' types come from where they go. Where the server cannot tell, the statement runs as
+        // written; a shape seen for the first time inside a transaction is tried in a savepoint, since a
+        // failure would spoil the transaction.
+        const bool guard = transaction_ && !statements_.count(text);
+        if (guard && !script("SAVEPOINT kyt_shape", failure))
+            return false;
+        Failure ignored;
+        name = prepared(text, static_cast<int>(values.size()), ignored);
+        if (guard && !script(name ? "RELEASE kyt_shape" : "ROLLBACK TO kyt_shape; RELEASE kyt_shape", failure))
+            return false;
+        if (!name) {
+            text = jet::toPostgres(sql);
+            values.clear();
+        }
+    }
+    if (!name) {
+        name = prepared(text, 0, failure);
+        if (!name)
+            return failed(failure, failure);
+    }
+    if (readOnly) {
+        int& fields = statements_[text].fields;
+        if (fields < 0) {
+            Result described(PQdescribePrepared(conn_.get(), name->c_str()));
+            if (!described || PQresultStatus(described.get()) != PGRES_COMMAND_OK)
+                return failed(failureOf(described.get()), failure);
+            fields = PQnfields(described.get());
+        }
+        if (fields == 0 || !startsWithWord(text, "SELECT")) {
+            failure = {kErrOther, "Only a SELECT can be opened as a recordset."};
+            return false;
+        }
+    }
+    std::vector<const char*> pointers;
+    for (const std::string& value : values)
+        pointers.push_back(value.c_str());
+    if (pipelinedWrites_ && transaction_ && !out && !readOnly && shaped) {
+        if (sent_.empty() && PQpipelineStatus(conn_.get()) == PQ_PIPELINE_OFF && PQenterPipelineMode(conn_.get()) != 1)
+            return failed(failureOf(nullptr), failure);
+        if (PQsendQueryPrepared(conn_.get(), name->c_str(), static_cast<int>(pointers.size()), pointers.data(), nullptr,
+                                nullptr, 0) != 1)
+            return failed(failureOf(nullptr), failure);
+        sent_.emplace_back(sql);
+        return true;
+    }
+    if (!sent_.empty() && !leavePipeline(failure))
+        return false;
+    Result result(PQexecPrepared(conn_.get(), name->c_str(), static_cast<int>(pointers.size()), pointers.data(), nullptr,
+                                 nullptr, 0));
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        return failed(failureOf(result.get()), failure);
+    if (out)
+        *out = status == PGRES_TUPLES_OK ? recordsetOf(result.get(), sql) : Recordset();
+    return true;
+}
+
+bool PostgresDatabase::exec(std::string_view sql, Failure& failure)
+{
+    return runJet(sql, nullptr, false, failure);
+}
+
+bool PostgresDatabase::openRecordset(std::string_view sql, Recordset& out, Failure& failure)
+{
+    return runJet(sql, &out, true, failure);
+}
+
+bool PostgresDatabase::query(std::string_view sql, Recordset& out, Failure& failure)
+{
+    return runJet(sql, &out, false, failure);
+}
+
+bool PostgresDatabase::begin(Failure& failure)
+{
+    failure = {};
+    if (transaction_) {
+        failure = {kErrOther, "A transaction is already open."};
+        return false;
+    }
+    if (!script("BEGIN", failure))
+        return false;
+    transaction_ = true;
+    firstFailure_.reset();
+    return true;
+}
+
+bool PostgresDatabase::commit(Failure& failure)
+{
+    failure = {};
+    if (!transaction_)
+        return true;
+    if (!sent_.empty() && !leavePipeline(failure)) {
+        // A write sent ahead failed: nothing of the transaction may be committed.
+        Failure ignored;
+        rollback(ignored);
+        return false;
+    }
+    if (firstFailure_) {
+        failure = *firstFailure_;
+        Failure ignored;
+        rollback(ignored);
+        return false;
+    }
+    Result result(PQexec(conn_.get(), "COMMIT"));
+    const bool committed = result && PQresultStatus(result.get()) == PGRES_COMMAND_OK &&
+                           std::string_view(PQcmdStatus(result.get())) == "COMMIT";
+    transaction_ = false;
+    firstFailure_.reset();
+    if (committed)
+        return true;
+    failure = failureOf(result.get());
+    if (failure.number == 0 || failure.description.empty())
+        failure = {kErrOther, "The server rolled the transaction back; nothing was saved.", true};
+    return false;
+}
+
+bool PostgresDatabase::rollback(Failure& failure)
+{
+    failure = {};
+    if (!transaction_)
+        return true;
+    Failure ignored;
+    if (!sent_.empty())
+        leavePipeline(ignored);
+    transaction_ = false;
+    firstFailure_.reset();
+    if (PQstatus(conn_.get()) != CONNECTION_OK)
+        return true;  // the server ended the transaction with the connection
+    Result result(PQexec(conn_.get(), "ROLLBACK"));
+    if (result && PQresultStatus(result.get()) == PGRES_COMMAND_OK)
+        return true;
+    failure = failureOf(result.get());
+    return false;
+}
+
+bool PostgresDatabase::inTransaction() const
+{
+    return transaction_;
+}
+
+void PostgresDatabase::setBusyTimeout(int milliseconds)
+{
+    Failure ignored;
+    script("SET lock_timeout = '" + std::to_string(std::max(milliseconds, 1)) + "ms'", ignored);
+}
+
+bool PostgresDatabase::checkpoint(Failure& failure)
+{
+    failure = {};
+    if (transaction_) {
+        failure = {kErrOther, "The database " + path() + " cannot be brought up to date while a transaction is open."};
+        return false;
+    }
+    return true;
+}
+
+bool PostgresDatabase::schemaVersion(int& version, Failure& failure)
+{
+    Recordset rs;
+    if (!run("SELECT Version FROM kyt.SchemaVersion", {}, &rs, failure))
+        return false;
+    version = rs.isEOF() ? 0 : static_cast<int>(rs.field(0).toInteger());
+    return true;
+}
+
+bool PostgresDatabase::savedQuery(const std::string& name, std::string& sql, Failure& failure)
+{
+    failure = {};
+    for (const SavedQueryText& saved : savedQueries_) {
+        if (lowerCase(saved.name) == lowerCase(name)) {
+            sql = saved.sql;
+            return true;
+        }
+    }
+    failure = {kErrOther, "There is no saved query named " + name + " in the database " + path() + "."};
+    return false;
+}
+
+bool PostgresDatabase::makeViews(const std::string& changed, const std::string& changedSql, Failure& failure)
+{
+    std::vector<SavedQueryText> next = savedQueries_;
+    for (SavedQueryText& saved : next)
+        if (!changed.empty() && lowerCase(saved.name) == lowerCase(changed))
+            saved.sql = changedSql;
+    // A view's columns cannot change in place: every saved query's view goes and comes back, in an
+    // order where each finds the ones it uses.
+    std::string drop;
+    for (const SavedQueryText& saved : next)
+        drop += (drop.empty() ? "" : ", ") + std::string("pg_temp.") + quoteIdentifier(lowerCase(saved.name));
+    if (!drop.empty() && !script("DROP VIEW IF EXISTS " + drop + " CASCADE", failure))
+        return false;
+    forgetStatements();
+    const bool guarded = transaction_ || PQtransactionStatus(conn_.get()) == PQTRANS_INTRANS;
+    for (const SavedQueryText* saved : dependencyOrder(next)) {
+        const std::string create = "CREATE TEMPORARY VIEW " + quoteIdentifier(lowerCase(saved->name)) + " AS " +
+                                   jet::toPostgres(saved->sql);
+        if (!changed.empty() && lowerCase(saved->name) == lowerCase(changed)) {
+            if (!run(create, {}, nullptr, failure))
+                return false;
+            continue;
+        }
+        // Another saved query that no longer fits (it names a column the changed one dropped) is left
+        // out, to fail when it is used, as it would on a file.
+        const std::optional<Failure> before = firstFailure_;
+        Failure ignored;
+        if (guarded && !script("SAVEPOINT kyt_view", failure))
+            return false;
+        const bool made = run(create, {}, nullptr, ignored);
+        firstFailure_ = before;
+        if (guarded && !script(made ? "RELEASE kyt_view" : "ROLLBACK TO kyt_view; RELEASE kyt_view", failure))
+            return false;
+    }
+    savedQueries_ = std::move(next);
+    return true;
+}
+
+bool PostgresDatabase::setSavedQuery(const std::string& name, std::string_view sql, Failure& failure)
+{
+    failure = {};
+    if (transaction_ && firstFailure_) {
+        failure = *firstFailure_;
+        return false;
+    }
+    std::string storedName;
+    for (const SavedQueryText& saved : savedQueries_)
+        if (lowerCase(saved.name) == lowerCase(name))
+            storedName = saved.name;
+    if (storedName.empty()) {
+        failure = {kErrOther, "There is no saved query named " + name + " in the database " + path() + "."};
+        return false;
+    }
+    const std::string text = trimQuerySql(sql);
+    const std::string translated = jet::toPostgres(text);
+
+    // Checked and made inside a transaction of its own, or a savepoint of the one open: when the server
+    // rejects it, the old view and its SQL come back.
+    const bool own = !transaction_;
+    const std::optional<Failure> before = firstFailure_;
+    const std::vector<SavedQueryText> kept = savedQueries_;
+    if (!script(own ? "BEGIN" : "SAVEPOINT kyt_saved_query", failure))
+        return false;
+    bool ok = true;
+    {
+        Result checked(PQprepare(conn_.get(), "", translated.c_str(), 0, nullptr));
+        if (!checked || PQresultStatus(checked.get()) != PGRES_COMMAND_OK) {
+            failure = failureOf(checked.get());
+            ok = false;
+        }
+    }
+    if (ok) {
+        Result described(PQdescribePrepared(conn_.get(), ""));
+        if (!described || PQnfields(described.get()) == 0 || !startsWithWord(translated, "SELECT")) {
+            failure = {kErrOther, "A saved query must be one SELECT statement."};
+            ok = false;
+        }
+    }
+    ok = ok && makeViews(storedName, text, failure) &&
+         run("INSERT INTO kyt.SavedQuery (Login, Name, SQL) VALUES (current_user, $1, $2) "
+             "ON CONFLICT (Login, Name) DO UPDATE SET SQL = excluded.SQL",
+             {storedName, text}, nullptr, failure);
+    Failure undone;
+    if (ok) {
+        ok = script(own ? "COMMIT" : "RELEASE kyt_saved_query", failure);
+    } else {
+        script(own ? "ROLLBACK" : "ROLLBACK TO kyt_saved_query; RELEASE kyt_saved_query", undone);
+        savedQueries_ = kept;
+        firstFailure_ = before;
+        forgetStatements();
+    }
+    return ok;
+}
+
+namespace {
+
+// The database name an address names.
+std::string databaseName(const std::string& address)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(address.c_str(), &error);
+    PQfreemem(error);
+    std::string name;
+    for (PQconninfoOption* o = options; o && o->keyword; ++o)
+        if (std::string_view(o->keyword) == "dbname" && o->val)
+            name = o->val;
+    PQconninfoFree(options);
+    return name;
+}
+
+}  // namespace
+
+bool PostgresDatabase::create(const std::string& address, const BranchList& branches, int schemaVersion,
+                              Failure& failure)
+{
+    failure = {};
+    const std::string shown = withoutPassword(address);
+    const std::string name = databaseName(address);
+    if (name.empty()) {
+        failure = {kErrOther, "The address " + shown + " names no database (postgresql://server/DATABASE)."};
+        return false;
+    }
+    // A database the server does not have yet is made here, and dropped again if the installation fails.
+    ServerConnection conn = connect(address, failure);
+    bool made = false;
+    if (!conn && failure.description.find("does not exist") != std::string::npos) {
+        ServerConnection maintenance = connect(address, failure, "postgres");
+        if (!maintenance)
+            return false;
+        Result result(PQexec(maintenance.get(), ("CREATE DATABASE " + quoteIdentifier(name)).c_str()));
+        if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+            failure = {kErrOther, "Cannot make the database " + shown + " (" +
+                                      std::string(PQresultErrorMessage(result.get())) + ")."};
+            return false;
+        }
+        made = true;
+        conn = connect(address, failure);
+    }
+    if (!conn)
+        return false;
+
+    bool ok = false;
+    {
+        std::unique_ptr<PostgresDatabase> db(new PostgresDatabase(std::move(conn), shown, Road::Connector));
+        Recordset found;
+        ok = db->run("SELECT to_regnamespace('kyt') IS NOT NULL AS kyt, (SELECT rolsuper FROM pg_roles WHERE rolname = "
+                     "current_user) AS super",
+                     {}, &found, failure);
+        if (ok && found.field("kyt").toInteger() != 0) {
+            failure = {kErrOther, "The database " + shown + " already holds a Kyt database; Kyt does not replace it."};
+            ok = false;
+        }
+        const bool super = ok && found.field("super").toInteger() != 0;
+        // The group roles are the server's, shared by its databases: made once, kept.
+        ok = ok && db->script("BEGIN; "
+                              "DO $roles$ BEGIN "
+                              "IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'kyt_owner') THEN CREATE ROLE kyt_owner NOLOGIN; END IF; "
+                              "IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'kyt_officer') THEN CREATE ROLE kyt_officer NOLOGIN; END IF; "
+                              "IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'kyt_coordinator') THEN CREATE ROLE kyt_coordinator NOLOGIN; END IF; "
+                              "END $roles$; "
+                              // Officers make coordinators: the admin option is theirs.
+                              "GRANT kyt_coordinator TO kyt_officer WITH ADMIN OPTION",
+                              failure);
+        ok = ok && (super || db->script("GRANT kyt_owner TO CURRENT_USER", failure));
+        ok = ok && db->script("CREATE SCHEMA kyt AUTHORIZATION kyt_owner; CREATE SCHEMA kyt_fn AUTHORIZATION kyt_owner; "
+                              "CREATE SCHEMA kyt_like AUTHORIZATION kyt_owner; "
+                              "CREATE EXTENSION IF NOT EXISTS citext SCHEMA kyt",
+                              failure);
+        Recordset citext;
+        ok = ok && db->run("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace WHERE "
+                           "e.extname = 'citext'",
+                           {}, &citext, failure);
+        // The tables, functions and rules belong to kyt_owner, which no one logs in as.
+        ok = ok && db->script("SET LOCAL ROLE kyt_owner; SET LOCAL search_path = kyt, " +
+                                  quoteIdentifier(citext.field(0).toText()) + ", pg_catalog",
+                              failure);
+        for (const SchemaStep& step : schemaSteps(Engine::PostgreSQL)) {
+            if (step.version > schemaVersion)
+                break;
+            ok = ok && db->script(std::string(step.sql), failure) &&
+                 db->run("INSERT INTO kyt.SchemaVersion (Version) VALUES ($1) ON CONFLICT (One) DO UPDATE SET Version "
+                         "= excluded.Version",
+                         {std::to_string(step.version)}, nullptr, failure);
+        }
+        for (const auto& [code, branch] : branches) {
+            if (!ok)
+                break;
+            if (!db->run("INSERT INTO kyt.Branch (BranchCode, Branch) VALUES ($1, $2)", {code, branch}, nullptr,
+                         failure)) {
+                failure.description = "Branch " + code + ": " + failure.description;
+                ok = false;
+            }
+        }
+        ok = ok && db->script("RESET ROLE; COMMIT", failure);
+        if (!ok && db->conn_ && PQstatus(db->conn_.get()) == CONNECTION_OK)
+            Result(PQexec(db->conn_.get(), "ROLLBACK"));
+    }
+    if (!ok && made) {
+        Failure ignored;
+        if (ServerConnection maintenance = connect(address, ignored, "postgres"))
+            Result(PQexec(maintenance.get(), ("DROP DATABASE IF EXISTS " + quoteIdentifier(name)).c_str()));
+    }
+    return ok;
+}
+
+bool PostgresDatabase::keepCopy(const std::string& copy, Failure& failure)
+{
+    failure = {kErrOther, "A database on a server is not copied into a file (" + copy +
+                              "); the server's administrator keeps it with pg_dump."};
+    return false;
+}
+
+bool PostgresDatabase::runSchemaStep(const SchemaStep& step, Failure& failure)
+{
+    failure = {};
+    if (!transaction_) {
+        failure = {kErrOther, "A schema step runs inside a transaction."};
+        return false;
+    }
+    if (transaction_ && firstFailure_) {
+        failure = *firstFailure_;
+        return false;
+    }
+    forgetStatements();
+    // The session's search path comes back for whatever the transaction does next.
+    const bool ok = script("SET LOCAL ROLE kyt_owner; SET LOCAL search_path = kyt, " +
+                               searchPath_.substr(searchPath_.find("kyt, ") + 5),
+                           failure) &&
+                    script(std::string(step.sql), failure) &&
+                    run("INSERT INTO kyt.SchemaVersion (Version) VALUES ($1) ON CONFLICT (One) DO UPDATE SET Version = "
+                        "excluded.Version",
+                        {std::to_string(step.version)}, nullptr, failure) &&
+                    script("RESET ROLE; SET LOCAL search_path = " + searchPath_, failure);
+    return ok;
+}
+
+}  // namespace kyt::db
